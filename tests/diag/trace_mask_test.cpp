@@ -26,6 +26,12 @@ TEST(TraceMaskTest, AddressPasswordsAreMasked) {
       {L"A=http://u:pw@h\tB=https://v:qq@k?x=y:z@w",
        L"A=http://u:***@h\tB=https://v:***@k?x=y:z@w"},
       {L"http://u:pw@h and https://x:yy@z/", L"http://u:***@h and https://x:***@z/"},
+      // Percent-escaped characters stay inside the password they belong to.
+      {L"http://alice:p%40ss%2Fw%3Ad@host/Disk1/data1.hdr",
+       L"http://alice:***@host/Disk1/data1.hdr"},
+      {L"https://DOM\\alice:s3cret@host:8443", L"https://DOM\\alice:***@host:8443"},
+      // Quoted on a command line, as the relaunch passes it on.
+      {L"-installfromweb:\"http://u:pw@h\" -s", L"-installfromweb:\"http://u:***@h\" -s"},
       // Nothing to hide.
       {L"http://alice@host/f", L"http://alice@host/f"},
       {L"http://alice:@host/f", L"http://alice:@host/f"},
